@@ -1,4 +1,4 @@
-#include "merge/app_icon.h"
+#include "qt/app_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
